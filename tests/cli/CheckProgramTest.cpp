@@ -6,7 +6,10 @@
 #include <optional>
 #include <pty.h>
 #include <regex>
+#include <set>
 #include <sstream>
+#include <sys/stat.h>
+#include <utility>
 
 #include "support/ForkedChild.h"
 #include "support/Process.h"
@@ -92,25 +95,52 @@ protected:
         return paths;
     }
 
+    /// A check's one document, which is held against the schema when the test ends.
+    json document(const Process::Result& result) {
+        EXPECT_TRUE(json::accept(result.output)) << result.output << result.errors;
+        const auto name = "document" + std::to_string(documents.size()) + ".json";
+        documents.push_back(folder.write(name, result.output).string());
+        return json::parse(result.output, nullptr, false);
+    }
+
+    void TearDown() override {
+        if (documents.empty()) return;
+        std::vector<std::string> command{JSONSCHEMA};
+        for (const auto& name : documents)
+            command.insert(command.end(), {"-i", name});
+        command.push_back(SOURCE_ROOT "/packaging/schema/quorvel-check-1.schema.json");
+        const auto verdict = Process(std::move(command)).finish();
+        EXPECT_EQ(verdict.status, 0) << verdict.output << verdict.errors;
+    }
+
     TemporaryFolder folder;
     std::optional<Process> server;
+    std::vector<std::string> documents;
 };
+
+std::size_t count(const json& list, const std::string& code) {
+    return static_cast<std::size_t>(
+        std::ranges::count_if(list, [&](const json& entry) { return entry.at("code") == code; }));
+}
 
 TEST_F(CheckProgramTest, tellsEveryWayACheckCanEndByStatusAndDocument) {
     struct Row {
         std::string scenario;
         int status;
         std::string outcome, error;
-        std::size_t updates;
+        std::size_t updates, unanswered = 0;
     };
     const std::vector<Row> rows{
         {"", 100, "complete", "", 201},
-        {"failing-chunks", 3, "partial", "Server returned HTTP 500", 200},
+        {"failing-chunks", 3, "partial", "Some requests to the catalog failed: Server returned HTTP 500", 200,
+         1},
         {"blocked", 5, "failed", "Orbisto has blocked requests from your network (scanned 201 apps).", 0},
+        {"rate-limited", 5, "failed", "fewer requests (HTTP 429): try again in 5 minutes.", 0},
         {"no-apps", 0, "complete", "", 0},
         {"html", 5, "failed", "Response decode failed: The answer is not valid JSON", 0},
         {"cut", 4, "failed", "was lost before the answer was complete.", 0},
-        {"malformed-entries", 100, "complete", "", 101},
+        {"malformed-entries", 3, "partial", "100 entries of the catalog's answer were not understood.", 101,
+         100},
         {"very-large", 5, "failed", "sent an answer longer than", 0},
         {"unregistered", 100, "complete", "", 201},
     };
@@ -120,18 +150,94 @@ TEST_F(CheckProgramTest, tellsEveryWayACheckCanEndByStatusAndDocument) {
             startCatalog(201, row.scenario.empty() ? std::vector<std::string>{}
                                                    : std::vector<std::string>{"--scenario", row.scenario});
         const auto result = run({"--json", "--catalog", url});
-        ASSERT_TRUE(json::accept(result.output)) << row.scenario << ": " << result.output << result.errors;
-        const auto document = json::parse(result.output);
-        const std::string error = document.at("error").is_null() ? "" : document.at("error");
+        const auto report = document(result);
+        const std::string error = report.at("error").is_null() ? "" : report.at("error");
         EXPECT_EQ(result.status, row.status) << row.scenario << ": " << result.errors;
-        EXPECT_EQ(document.at("outcome"), row.outcome) << row.scenario;
+        EXPECT_EQ(report.at("outcome"), row.outcome) << row.scenario;
         EXPECT_TRUE(row.error.empty() ? error.empty() : error.contains(row.error))
             << row.scenario << ": " << error;
-        EXPECT_EQ(document.at("updates").size(), row.updates) << row.scenario;
-        EXPECT_EQ(document.at("apps"), 201) << row.scenario;
+        EXPECT_FALSE(row.scenario == "rate-limited" && error.contains("{")) << error;
+        EXPECT_EQ(report.at("updates").size(), row.updates) << row.scenario;
+        EXPECT_EQ(count(report.at("skipped"), "not_answered"), row.unanswered) << row.scenario;
+        EXPECT_EQ(report.at("apps"), 201) << row.scenario;
+        EXPECT_EQ(report.at("catalog"), url);
         EXPECT_EQ(result.errors.empty(), error.empty()) << row.scenario << ": " << result.errors;
         std::filesystem::remove_all(folder.path / "data");
     }
+}
+
+/// Without the right to read what its own mode forbids, which root has otherwise.
+std::vector<std::string> withoutPrivilege(std::vector<std::string> command) {
+    if (geteuid() == 0) {
+        command.insert(command.begin(),
+                       {"/usr/bin/setpriv", "--bounding-set=-dac_override,-dac_read_search"});
+    }
+    return command;
+}
+
+TEST_F(CheckProgramTest, tellsNothingSeenFromNothingThere) {
+    struct Row {
+        std::vector<std::string> roots;
+        int status;
+        std::string outcome, told;
+        std::size_t folderIssues;
+    };
+    const std::vector<Row> rows{
+        {{"missing"}, 6, "failed", "There is no folder to look into: ", 1},
+        {{"locked"}, 6, "failed", "--root DIR, or the volume of a Mac with --system-root DIR.", 1},
+        {{"file"}, 6, "failed", "file is not there or cannot be read.", 1},
+        {{"empty"}, 0, "complete", "No applications found in ", 0},
+        {{"empty", "missing"}, 3, "partial", "Could not read the folder ", 1},
+        {{"outer"}, 3, "partial", "outer/inner.", 1},
+    };
+    for (const char* name : {"locked", "empty", "outer/inner"})
+        fs::create_directories(folder.path / name);
+    folder.write("file", "");
+    for (const char* name : {"locked", "outer/inner"})
+        fs::permissions(folder.path / name, fs::perms::none);
+    for (const auto& row : rows) {
+        std::vector<std::string> command{check, "--data-dir", (folder.path / "data").string(), "--catalog",
+                                         "http://127.0.0.1:1/v1"};
+        for (const auto& root : row.roots)
+            command.insert(command.end(), {"--root", (folder.path / root).string()});
+        const auto plain = Process(withoutPrivilege(command)).finish();
+        EXPECT_EQ(plain.status, row.status) << row.roots.back() << plain.errors;
+        EXPECT_TRUE((plain.output + plain.errors).contains(row.told)) << plain.output << plain.errors;
+        command.emplace_back("--json");
+        const auto result = Process(withoutPrivilege(command)).finish();
+        const auto report = document(result);
+        EXPECT_EQ(result.status, row.status) << row.roots.back();
+        EXPECT_EQ(report.at("outcome"), row.outcome) << row.roots.back();
+        EXPECT_EQ(count(report.at("issues"), "unreadable_folder"), row.folderIssues) << row.roots.back();
+    }
+    EXPECT_TRUE(folder.read("data/error.log").contains("Scanner found 0 apps — skipping API call"));
+    for (const char* name : {"locked", "outer/inner"})
+        fs::permissions(folder.path / name, fs::perms::owner_all);
+}
+
+TEST_F(CheckProgramTest, countsWhatSeveralFoldersHoldOnceAndPrintsTheSameInEveryLocale) {
+    installApps(2);
+    const auto plist = [&](const std::string& name) {
+        const auto info = folder.read("Applications/App 0.app/Contents/Info.plist");
+        folder.write("Applications/Sub/" + name + ".app/Contents/Info.plist", info);
+    };
+    for (const char* name : {"Zoo", "Ängel", "ant"})
+        plist(name);
+    const auto url = startCatalog(1);
+    std::vector<std::string> outputs;
+    for (const char* locale : {"sv_SE.UTF-8", "C"}) {
+        setenv("LC_ALL", locale, 1);
+        const auto root = (folder.path / "Applications").string();
+        const auto report =
+            document(run({"--json", "--catalog", url, "--root", root + "/Sub/../Sub", "--root", root}));
+        EXPECT_EQ(report.at("apps"), 5) << report;
+        std::string names;
+        for (const auto& entry : report.at("updates"))
+            names += entry.at("name").get<std::string>() + " ";
+        outputs.push_back(names + report.at("skipped").dump());
+        EXPECT_EQ(names, "Ängel ant App 0 Zoo ") << locale;
+    }
+    EXPECT_EQ(outputs.at(0), outputs.at(1));
 }
 
 TEST_F(CheckProgramTest, asksTheCatalogInTheOrderOfAFirstCheckAndThenOnlyWhatIsNew) {
@@ -154,13 +260,15 @@ TEST_F(CheckProgramTest, asksTheCatalogInTheOrderOfAFirstCheckAndThenOnlyWhatIsN
               (std::vector<std::string>{base + "/apps/auto-match-collection", base + "/qvl/tracking"}));
 }
 
-TEST_F(CheckProgramTest, anIgnoredVersionIsListedButIsNothingNew) {
+TEST_F(CheckProgramTest, ignoresTheVersionOnOfferUntilToldOtherwise) {
     installApps(1);
     const auto url = startCatalog(1);
-    folder.write("data/ignored_versions.json", R"({"com.example.0":{"appName":"App 0","version":"2.0"}})");
+    EXPECT_EQ(run({"--ignore", "com.example.0", "--catalog", url}).output,
+              "Version 2.0 of App 0 is ignored from now on.\n");
+    EXPECT_EQ(recordedPaths(), std::vector<std::string>{"/v1/apps/auto-match-collection"});
     const auto result = run({"--json", "--catalog", url});
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(json::parse(result.output).at("updates"),
+    EXPECT_EQ(document(result).at("updates"),
               json::array({{{"name", "App 0"},
                             {"bundle_identifier", "com.example.0"},
                             {"path", (folder.path / "Applications/App 0.app").string()},
@@ -169,66 +277,138 @@ TEST_F(CheckProgramTest, anIgnoredVersionIsListedButIsNothingNew) {
                             {"catalog_id", 1},
                             {"catalog_url", "https://www.orbisto.example/app/mac/1"},
                             {"ignored", true}}}));
+    EXPECT_EQ(run({"--unignore", "com.example.0"}).output, "Version 2.0 of App 0 is no longer ignored.\n");
+    EXPECT_EQ(run({"--unignore", "com.example.0"}).status, 1);
+    EXPECT_EQ(run({"--catalog", url}).status, 100);
+    EXPECT_EQ(run({"--ignore", "com.example.1", "--catalog", url}).status, 1);
 }
 
-TEST_F(CheckProgramTest, showsItsRequestsWithoutSendingOrTellingTheSecret) {
-    installApps(201);
+TEST_F(CheckProgramTest, explainsHowOneApplicationCameToItsOutcome) {
+    installApps(3);
+    folder.write("Applications/App 1.app/Contents/Info.plist", "no property list");
     const auto url = startCatalog(1);
-    const auto result = run({"--show-request", "--catalog", url});
-    EXPECT_EQ(result.status, 0) << result.errors;
-    EXPECT_TRUE(recordedPaths().empty());
-    EXPECT_FALSE(result.output.contains("Rk7vQm2XtLp9Wc4NbZs8Hy3JdGf6Ua5E"));
-    EXPECT_TRUE(result.output.starts_with("POST " + url + "/qvl/instance\n{\"version\":\"")) << result.output;
-    EXPECT_TRUE(
-        result.output.contains("\n{\"secret\":\"********************************\",\"titles\":[\"App "));
-    EXPECT_EQ(std::ranges::count(result.output, '\n'), 6) << "a line and a body for each of three requests";
-    EXPECT_FALSE(std::filesystem::exists(folder.path / "data/instance_id.json"));
+    EXPECT_EQ(run({"--explain", "app 0", "--catalog", url}).output,
+              "App 0\n"
+              "  Bundle            " +
+                  (folder.path / "Applications/App 0.app").string() +
+                  "\n"
+                  "  Identifier        com.example.0\n"
+                  "  Short version     CFBundleShortVersionString: \"1.0\", which counts\n"
+                  "  Bundle version    CFBundleVersion: no text\n"
+                  "  Catalog's entry   App 0, https://www.orbisto.example/app/mac/1\n"
+                  "  Catalog's version \"2.0\"\n"
+                  "  Installed parts   1 | 0\n"
+                  "  Catalog's parts   2 | 0\n"
+                  "  Decided by        part 1: the catalog's 2 is newer than the installed 1\n"
+                  "  Minimum system    none named; this is macOS 14.5.0\n"
+                  "  Ignored           no\n"
+                  "  Outcome           newer version 2.0\n");
+    EXPECT_TRUE(run({"--explain", "com.example.2", "--catalog", url})
+                    .output.contains("  Outcome           not recognised by Orbisto API\n"));
+    EXPECT_TRUE(run({"--explain", "APP 1", "--catalog", url})
+                    .output.contains("  Outcome           could not read bundle\n"));
+    EXPECT_EQ(run({"--explain", "App", "--catalog", url}).status, 1);
 }
 
-TEST_F(CheckProgramTest, findsNothingNewerWithoutAskingWhenNothingIsInstalled) {
-    std::filesystem::create_directory(folder.path / "Applications");
-    const auto result = run({"--json", "--catalog", "http://127.0.0.1:1/v1"});
-    EXPECT_EQ(result.status, 0) << result.errors;
-    EXPECT_EQ(json::parse(result.output).at("apps"), 0);
-    EXPECT_TRUE(folder.read("data/error.log").contains("Scanner found 0 apps — skipping API call"));
+TEST_F(CheckProgramTest, showsExactlyTheRequestsThatGoOut) {
+    installApps(201);
+    const auto url = startCatalog(0);
+    const auto shown = run({"--show-request", "--catalog", url + "/"});
+    EXPECT_EQ(shown.status, 0) << shown.errors;
+    EXPECT_TRUE(recordedPaths().empty());
+    for (int checks = 0; checks < 2; ++checks)
+        EXPECT_EQ(run({"--catalog", url + "/"}).status, 0);
+
+    // In a first check three requests are under way side by side: of those the order is open.
+    std::multiset<std::string> sent, written;
+    std::istringstream records(folder.read("record"));
+    for (std::string line; std::getline(records, line);) {
+        const auto record = json::parse(line);
+        sent.insert(record.at("path").get<std::string>() + " " + record.at("body").get<std::string>());
+    }
+    std::istringstream lines(shown.output);
+    for (std::string line, path; std::getline(lines, line);) {
+        if (line.starts_with("POST ")) path = line.substr(line.find("/v1"));
+        if (path.ends_with("/install") && line.empty()) written.insert(std::exchange(path, "") + " ");
+        if (line.starts_with("{")) written.insert(path + " " + line);
+    }
+    const auto alike = [](const std::multiset<std::string>& requests) {
+        std::multiset<std::string> result;
+        for (auto request : requests) {
+            request = std::regex_replace(request, std::regex("Rk7vQm2XtLp9Wc4NbZs8Hy3JdGf6Ua5E"), "\\*{32}");
+            request = std::regex_replace(request, std::regex(R"(\*{32}|\\\*\{32\})"), "SECRET");
+            result.insert(std::regex_replace(request, std::regex("\"instance_id\":[0-9]+"), "ID"));
+        }
+        return result;
+    };
+    EXPECT_EQ(sent.size(), 9U);
+    EXPECT_EQ(alike(sent), alike(written));
+    EXPECT_FALSE(shown.output.contains("Rk7vQm2X") || shown.output.contains("linkcode") ||
+                 shown.output.contains("q8t2kzm5"));
 }
 
 TEST_F(CheckProgramTest, saysWhoCouldNotBeReached) {
     installApps(1);
     const auto result = run({"--json", "--catalog", "http://127.0.0.1:1/v1"});
     EXPECT_EQ(result.status, 4);
-    EXPECT_EQ(json::parse(result.output).at("error"),
+    EXPECT_EQ(document(result).at("error"),
               "Failed to check for updates (scanned 1 apps): Could not connect to 127.0.0.1:1: connection "
               "refused.");
     EXPECT_TRUE(folder.read("data/error.log").contains("Chunk 1/1 failed: Could not connect to 127.0.0.1:1"));
 }
 
-TEST_F(CheckProgramTest, onATerminalShowsHowFarItIsAndCutsItsTableToFit) {
+TEST_F(CheckProgramTest, givesATerminalItsColoursAndNothingThatANameBrought) {
     struct Row {
         const char *terminal, *noColour;
-        bool isColoured, hasControls;
+        bool isColoured;
     };
-    const Row rows[] = {{"xterm", nullptr, true, true},
-                        {"xterm", "1", false, true},
-                        {"xterm", "", true, true},
-                        {"dumb", nullptr, false, false}};
-    installApps(201);
-    const auto url = startCatalog(201);
-    for (const auto& [terminal, noColour, isColoured, hasControls] : rows) {
+    const Row rows[] = {
+        {"xterm", nullptr, true}, {"xterm", "1", false}, {"xterm", "", true}, {"dumb", nullptr, false}};
+    // Controls of both halves of Latin-1, and an override of the direction.
+    const std::string hostile = "App\x1b]0;title\a\r\u009b2J\u202e";
+    const std::string root = (folder.path / hostile).string();
+    installApps(1);
+    fs::create_directory(root);
+    fs::rename(folder.path / "Applications/App 0.app", root + "/" + hostile + ".app");
+    const auto url = startCatalog(1);
+    for (const auto& [terminal, noColour, isColoured] : rows) {
         setenv("TERM", terminal, 1);
         noColour == nullptr ? unsetenv("NO_COLOR") : setenv("NO_COLOR", noColour, 1);
-        const auto output = runOnTerminal(20, {"--catalog", url});
-        EXPECT_EQ(output.contains("\r\x1b[KAsking the catalog: 2 of 2"), hasControls) << output;
+        std::string output = runOnTerminal(40, {"--catalog", url, "--all", "--root", root});
         EXPECT_EQ(output.contains("\x1b[1;32m"), isColoured) << output;
-        EXPECT_EQ(output.contains("…"), hasControls) << output;
+        for (const auto& options :
+             {std::vector<std::string>{"--json"}, {"--show-request"}, {"--explain", hostile}}) {
+            auto words = options;
+            words.insert(words.end(), {"--catalog", url, "--root", root});
+            output += runOnTerminal(40, std::move(words));
+        }
+        output += runOnTerminal(40, {"--root", root + "/missing", "--catalog", url});
+        output += runOnTerminal(40, {"--" + hostile});
+        output = std::regex_replace(output, std::regex("\x1b\\[(1|0|1;32)m|\r\x1b\\[K|\r\n"), "");
+        for (const char* control : {"\x1b", "\a", "\r", "\u009b", "\u202e"})
+            EXPECT_FALSE(output.contains(control)) << json(output).dump(1, ' ', true);
+        EXPECT_GT(output.size(), 2000U) << "every way of printing has printed";
     }
 }
 
-TEST_F(CheckProgramTest, worksWithoutAStorageFolder) {
+TEST_F(CheckProgramTest, saysOnceThatNothingCanBeKeptOrWritten) {
     installApps(1);
+    const auto url = startCatalog(1);
     folder.write("data", "a file where the folder should be");
-    EXPECT_EQ(run({"--catalog", startCatalog(1)}).status, 100);
+    const auto result = run({"--catalog", url});
+    EXPECT_EQ(result.status, 100);
+    EXPECT_EQ(result.errors,
+              "quorvel-check: Nothing can be kept in " + (folder.path / "data").string() +
+                  ": the catalog is asked to register this installation at every check, and no "
+                  "version can be ignored.\n");
     EXPECT_EQ(folder.read("data"), "a file where the folder should be");
+    EXPECT_EQ(run({"--ignore", "com.example.0", "--catalog", url}).status, 1);
+    for (const char* redirection : {">/dev/full", ">&-"}) {
+        const auto cut = Process({"/bin/sh", "-c", check + " --version " + redirection}).finish();
+        EXPECT_EQ(cut.status, 1) << redirection;
+        EXPECT_TRUE(cut.errors.starts_with("quorvel-check: Could not write to standard output: "))
+            << cut.errors;
+    }
 }
 
 TEST_F(CheckProgramTest, exitsWithZeroWhenAskedTo) {
@@ -238,25 +418,44 @@ TEST_F(CheckProgramTest, exitsWithZeroWhenAskedTo) {
 }
 
 TEST_F(CheckProgramTest, refusesWrongUsageWithAReason) {
-    std::filesystem::create_directory(folder.path / "Applications");
     const std::vector<std::pair<std::vector<std::string>, std::string>> rows{
-        {{"--al"}, "unknown argument --al"},
-        {{"file"}, "unknown argument file"},
+        {{"--jsno"}, "There is no option --jsno. Did you mean --json?"},
+        {{"--frobnicate"}, "There is no option --frobnicate. Try"},
+        {{"--ex"}, "--ex can stand for several options: --exit-zero, --explain."},
+        {{"-x"}, "There is no option -x."},
+        {{"--", "--json"}, "There is no use for the word --json."},
         {{"--os-version", "14.x"}, "--os-version: 14.x is not of the form X.Y.Z."},
-        {{"--os-version", "14.5.0.1"}, "--os-version: 14.5.0.1 is not of the form X.Y.Z."},
+        {{"--os-version=14.5.0.1"}, "--os-version: 14.5.0.1 is not of the form X.Y.Z."},
         {{"--catalog", "ftp://x"}, "--catalog: ftp://x is no https or http address."},
-        {{"--root", "/nowhere/at/all"}, "--root: there is no folder /nowhere/at/all."},
+        {{"--catalog", "http://127.0.0.1:99999/v1"},
+         "http://127.0.0.1:99999/v1 is no https or http address."},
+        {{"--catalog", "https://me:secret@catalog.example/v1"}, "user name or a password is not asked."},
+        {{"--timeout", "0"}, "--timeout takes a number of seconds from 1 to 3600, not 0."},
         {{"--data-dir="}, "--data-dir needs a value."},
-        {{"--all=yes"}, "unknown argument --all=yes"},
+        {{"--root"}, "--root needs a value."},
+        {{"--all=yes"}, "--all takes no value."},
+        {{"--ignore", "a", "--explain", "b"}, "can be done at a time."},
+        {{"--json", "--show-request"}, "--json goes with a check"},
     };
     for (const auto& [options, complaint] : rows) {
-        const auto result = run(options);
+        auto words = options;
+        words.insert(words.begin(), check);
+        const auto result = Process(words).finish();
         EXPECT_EQ(result.status, 2) << options[0];
         EXPECT_TRUE(result.errors.contains(complaint)) << result.errors;
+        EXPECT_TRUE(result.errors.ends_with("Try 'quorvel-check --help'.\n")) << result.errors;
         EXPECT_EQ(result.output, "") << options[0];
     }
-    EXPECT_EQ(Process({check, "--root"}).finish().errors,
-              "quorvel-check: --root needs a value.\nTry 'quorvel-check --help'.\n");
+}
+
+TEST_F(CheckProgramTest, takesTheCatalogOfTheEnvironmentWhereNoneIsGiven) {
+    installApps(1);
+    setenv("QUORVEL_CATALOG_URL", startCatalog(1).c_str(), 1);
+    EXPECT_EQ(run({}).status, 100);
+    EXPECT_EQ(run({"--catalog", "http://127.0.0.1:1/v1"}).status, 4);
+    setenv("QUORVEL_CATALOG_URL", "nonsense:", 1);
+    EXPECT_EQ(run({}).status, 2);
+    unsetenv("QUORVEL_CATALOG_URL");
 }
 
 TEST_F(CheckProgramTest, showsTheDemonstrationAsItsTableSays) {
@@ -264,19 +463,20 @@ TEST_F(CheckProgramTest, showsTheDemonstrationAsItsTableSays) {
     const auto result = Process({check, "--system-root", SOURCE_ROOT "/demo/system", "--data-dir",
                                  (folder.path / "data").string(), "--json", "--catalog", server->readLine()})
                             .finish();
-    const auto document = json::parse(result.output);
-    EXPECT_EQ(document.at("os_version"), "14.5.0");
+    const auto report = document(result);
+    EXPECT_EQ(report.at("os_version"), "14.5.0");
+    EXPECT_EQ(report.at("os_version_source"), "system");
     std::map<std::string, std::string> outcomes;
     const auto note = [&](const json& app, const std::string& outcome) {
         const fs::path path = app.at("path").get<std::string>();
         outcomes[path.lexically_relative(SOURCE_ROOT "/demo/system").string()] = outcome;
     };
-    for (const auto& app : document.at("updates")) {
+    for (const auto& app : report.at("updates")) {
         note(app, "update to " + app.at("available_version").get<std::string>());
     }
-    for (const auto& app : document.at("skipped"))
+    for (const auto& app : report.at("skipped"))
         note(app, app.at("reason"));
-    for (const auto& app : document.at("issues"))
+    for (const auto& app : report.at("issues"))
         note(app, "issue: " + app.at("reason").get<std::string>());
 
     // Each row of the table reads "| `path` | kind | purpose | outcome |".

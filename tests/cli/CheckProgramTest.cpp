@@ -472,6 +472,7 @@ TEST_F(CheckProgramTest, refusesWrongUsageWithAReason) {
         {{"--catalog", "ftp://x"}, "--catalog: ftp://x is no https or http address."},
         {{"--catalog", "http://127.0.0.1:99999/v1"},
          "http://127.0.0.1:99999/v1 is no https or http address."},
+        {{"--catalog", "http://127.0.0.1:0/v1"}, "http://127.0.0.1:0/v1 is no https or http address."},
         {{"--catalog", "https://me:secret@catalog.example/v1"}, "user name or a password is not asked."},
         {{"--timeout", "0"}, "--timeout takes a number of seconds from 1 to 3600, not 0."},
         {{"--data-dir="}, "--data-dir needs a value."},

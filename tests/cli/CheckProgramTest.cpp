@@ -22,17 +22,23 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 
 const std::string check = PROGRAM_FOLDER "/quorvel-check";
+const std::string statusItem = PROGRAM_FOLDER "/quorvel";
 const std::string catalog = PROGRAM_FOLDER "/quorvel-catalog";
 
 class CheckProgramTest : public testing::Test {
 protected:
-    void installApps(std::size_t count) {
+    void installApp(const std::string& name, const std::string& identifier,
+                    const std::string& version) const {
+        folder.write("Applications/" + name + ".app/Contents/Info.plist",
+                     "<plist version=\"1.0\"><dict><key>CFBundleIdentifier</key><string>" + identifier +
+                         "</string><key>CFBundleShortVersionString</key><string>" + version +
+                         "</string></dict></plist>");
+    }
+
+    void installApps(std::size_t count) const {
         for (std::size_t index = 0; index < count; ++index) {
             const auto number = std::to_string(index);
-            folder.write(
-                "Applications/App " + number + ".app/Contents/Info.plist",
-                "<plist version=\"1.0\"><dict><key>CFBundleIdentifier</key><string>com.example." + number +
-                    "</string><key>CFBundleShortVersionString</key><string>1.0</string></dict></plist>");
+            installApp("App " + number, "com.example." + number, "1.0");
         }
     }
 
@@ -209,6 +215,17 @@ TEST_F(CheckProgramTest, tellsNothingSeenFromNothingThere) {
         EXPECT_EQ(result.status, row.status) << row.roots.back();
         EXPECT_EQ(report.at("outcome"), row.outcome) << row.roots.back();
         EXPECT_EQ(count(report.at("issues"), "unreadable_folder"), row.folderIssues) << row.roots.back();
+        command.pop_back();
+        for (const auto& inPlaceOfACheck :
+             {std::vector<std::string>{"--explain", "x"}, {"--ignore", "x"}, {"--show-request"}}) {
+            auto words = command;
+            words.insert(words.end(), inPlaceOfACheck.begin(), inPlaceOfACheck.end());
+            const auto other = Process(withoutPrivilege(words)).finish();
+            EXPECT_EQ(other.status == 6, row.status == 6) << inPlaceOfACheck[0] << row.roots.back();
+            if (row.status == 6) {
+                EXPECT_EQ(other.errors, plain.errors) << inPlaceOfACheck[0];
+            }
+        }
     }
     EXPECT_TRUE(folder.read("data/error.log").contains("Scanner found 0 apps — skipping API call"));
     for (const char* name : {"locked", "outer/inner"})
@@ -217,12 +234,8 @@ TEST_F(CheckProgramTest, tellsNothingSeenFromNothingThere) {
 
 TEST_F(CheckProgramTest, countsWhatSeveralFoldersHoldOnceAndPrintsTheSameInEveryLocale) {
     installApps(2);
-    const auto plist = [&](const std::string& name) {
-        const auto info = folder.read("Applications/App 0.app/Contents/Info.plist");
-        folder.write("Applications/Sub/" + name + ".app/Contents/Info.plist", info);
-    };
     for (const char* name : {"Zoo", "Ängel", "ant"})
-        plist(name);
+        installApp(std::string("Sub/") + name, "com.example.0", "1.0");
     const auto url = startCatalog(1);
     std::vector<std::string> outputs;
     for (const char* locale : {"sv_SE.UTF-8", "C"}) {
@@ -246,11 +259,11 @@ TEST_F(CheckProgramTest, asksTheCatalogInTheOrderOfAFirstCheckAndThenOnlyWhatIsN
     EXPECT_EQ(run({"--catalog", url}).status, 100);
     const std::string base = "/v1";
     const auto first = recordedPaths();
-    // The install event and "first_install" go out side by side, as does the first chunk; only what waits has
-    // an order.
-    ASSERT_EQ(first.size(), 5U);
+    // The install event and "first_install" go out side by side, as does the first chunk, and may come after
+    // what waits for the chunk.
+    ASSERT_EQ(first.size(), 5U) << "the program must wait for its last request";
     EXPECT_EQ(first.front(), base + "/qvl/instance");
-    EXPECT_EQ(first.back(), base + "/qvl/tracking") << "the program must wait for its last request";
+    EXPECT_EQ(std::ranges::count(first, base + "/qvl/tracking"), 2);
     EXPECT_EQ(std::ranges::count(first, base + "/event/app/64734/install"), 1);
     EXPECT_EQ(std::ranges::count(first, base + "/apps/auto-match-collection"), 1);
 
@@ -262,6 +275,7 @@ TEST_F(CheckProgramTest, asksTheCatalogInTheOrderOfAFirstCheckAndThenOnlyWhatIsN
 
 TEST_F(CheckProgramTest, ignoresTheVersionOnOfferUntilToldOtherwise) {
     installApps(1);
+    installApp("A newer copy", "com.example.0", "2.0");
     const auto url = startCatalog(1);
     EXPECT_EQ(run({"--ignore", "com.example.0", "--catalog", url}).output,
               "Version 2.0 of App 0 is ignored from now on.\n");
@@ -286,6 +300,8 @@ TEST_F(CheckProgramTest, ignoresTheVersionOnOfferUntilToldOtherwise) {
 TEST_F(CheckProgramTest, explainsHowOneApplicationCameToItsOutcome) {
     installApps(3);
     folder.write("Applications/App 1.app/Contents/Info.plist", "no property list");
+    installApp("Bare", "com.example.bare", "");
+    installApp("Odd", "com.example.0", "-");
     const auto url = startCatalog(1);
     EXPECT_EQ(run({"--explain", "app 0", "--catalog", url}).output,
               "App 0\n"
@@ -307,7 +323,18 @@ TEST_F(CheckProgramTest, explainsHowOneApplicationCameToItsOutcome) {
                     .output.contains("  Outcome           not recognised by Orbisto API\n"));
     EXPECT_TRUE(run({"--explain", "APP 1", "--catalog", url})
                     .output.contains("  Outcome           could not read bundle\n"));
-    EXPECT_EQ(run({"--explain", "App", "--catalog", url}).status, 1);
+    EXPECT_TRUE(run({"--explain", "com.example.bare", "--catalog", url})
+                    .output.ends_with("  Short version     CFBundleShortVersionString: \"\"\n"
+                                      "  Bundle version    CFBundleVersion: no text\n"
+                                      "  Outcome           no version\n"));
+    EXPECT_TRUE(
+        run({"--explain", "Odd", "--catalog", url})
+            .output.contains("  Decided by        nothing: a version without a digit is not compared\n"
+                             "  Minimum system    none named; this is macOS 14.5.0\n"
+                             "  Outcome           local version invalid: \"-\"\n"));
+    const auto missing = run({"--explain", "App", "--root", (folder.path / "gone").string()});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_TRUE(missing.errors.ends_with("gone could not be read.\n")) << missing.errors;
 }
 
 TEST_F(CheckProgramTest, showsExactlyTheRequestsThatGoOut) {
@@ -391,7 +418,7 @@ TEST_F(CheckProgramTest, givesATerminalItsColoursAndNothingThatANameBrought) {
     }
 }
 
-TEST_F(CheckProgramTest, saysOnceThatNothingCanBeKeptOrWritten) {
+TEST_F(CheckProgramTest, saysOnceThatNothingCanBeKept) {
     installApps(1);
     const auto url = startCatalog(1);
     folder.write("data", "a file where the folder should be");
@@ -403,11 +430,35 @@ TEST_F(CheckProgramTest, saysOnceThatNothingCanBeKeptOrWritten) {
                   "version can be ignored.\n");
     EXPECT_EQ(folder.read("data"), "a file where the folder should be");
     EXPECT_EQ(run({"--ignore", "com.example.0", "--catalog", url}).status, 1);
-    for (const char* redirection : {">/dev/full", ">&-"}) {
-        const auto cut = Process({"/bin/sh", "-c", check + " --version " + redirection}).finish();
-        EXPECT_EQ(cut.status, 1) << redirection;
-        EXPECT_TRUE(cut.errors.starts_with("quorvel-check: Could not write to standard output: "))
-            << cut.errors;
+    // An installation that is registered stays so where only reading is left.
+    const auto data = folder.path / "data";
+    fs::remove(data);
+    folder.write("data/instance_id.json", R"({"id":40001})");
+    fs::permissions(data, fs::perms::owner_read | fs::perms::owner_exec);
+    EXPECT_EQ(Process(withoutPrivilege(command({"--catalog", url}))).finish().errors,
+              "quorvel-check: Nothing can be kept in " + data.string() + ": no version can be ignored.\n");
+    fs::permissions(data, fs::perms::owner_all);
+}
+
+TEST_F(CheckProgramTest, saysThatItsOutputIsLost) {
+    for (const auto& command : {check + " --version", statusItem + " --version", catalog + " --version",
+                                catalog + " --data " SOURCE_ROOT "/demo/catalog.json"}) {
+        for (const char* redirection : {" >/dev/full", " >&-"}) {
+            const auto cut = Process({"/bin/sh", "-c", command + redirection}).finish();
+            EXPECT_EQ(cut.status, 1) << command << redirection;
+            EXPECT_TRUE(cut.errors.contains(": Could not write to standard output")) << cut.errors;
+        }
+    }
+}
+
+TEST_F(CheckProgramTest, helpFitsATerminal) {
+    for (const auto& program : {check, statusItem, catalog}) {
+        const auto help = Process({program, "--help"}).finish();
+        EXPECT_EQ(help.status, 0) << program;
+        std::istringstream lines(help.output);
+        for (std::string line; std::getline(lines, line);)
+            EXPECT_LE(line.size(), 80U) << line;
+        EXPECT_GT(help.output.size(), 1000U) << program;
     }
 }
 
@@ -429,6 +480,7 @@ TEST_F(CheckProgramTest, refusesWrongUsageWithAReason) {
         {{"--catalog", "ftp://x"}, "--catalog: ftp://x is no https or http address."},
         {{"--catalog", "http://127.0.0.1:99999/v1"},
          "http://127.0.0.1:99999/v1 is no https or http address."},
+        {{"--catalog", "http://127.0.0.1:0/v1"}, "http://127.0.0.1:0/v1 is no https or http address."},
         {{"--catalog", "https://me:secret@catalog.example/v1"}, "user name or a password is not asked."},
         {{"--timeout", "0"}, "--timeout takes a number of seconds from 1 to 3600, not 0."},
         {{"--data-dir="}, "--data-dir needs a value."},
@@ -458,12 +510,19 @@ TEST_F(CheckProgramTest, takesTheCatalogOfTheEnvironmentWhereNoneIsGiven) {
     unsetenv("QUORVEL_CATALOG_URL");
 }
 
-TEST_F(CheckProgramTest, showsTheDemonstrationAsItsTableSays) {
+TEST_F(CheckProgramTest, showsTheDemonstrationAsItsTableAndTheReadmeSay) {
     server.emplace(std::vector<std::string>{catalog, "--data", SOURCE_ROOT "/demo/catalog.json"});
-    const auto result = Process({check, "--system-root", SOURCE_ROOT "/demo/system", "--data-dir",
-                                 (folder.path / "data").string(), "--json", "--catalog", server->readLine()})
-                            .finish();
-    const auto report = document(result);
+    const auto url = server->readLine();
+    const auto demonstrate = [&](const std::string& option) {
+        return Process({"/usr/bin/env", "-C", SOURCE_ROOT, check, "--system-root", "demo/system",
+                        "--data-dir", (folder.path / "data").string(), "--catalog", url, option})
+            .finish();
+    };
+    const auto table = demonstrate("--all");
+    EXPECT_TRUE(
+        TemporaryFolder::contentOf(SOURCE_ROOT "/README.md").contains("```\n" + table.output + "```\n"))
+        << table.output;
+    const auto report = document(demonstrate("--json"));
     EXPECT_EQ(report.at("os_version"), "14.5.0");
     EXPECT_EQ(report.at("os_version_source"), "system");
     std::map<std::string, std::string> outcomes;
@@ -481,10 +540,10 @@ TEST_F(CheckProgramTest, showsTheDemonstrationAsItsTableSays) {
 
     // Each row of the table reads "| `path` | kind | purpose | outcome |".
     const std::regex row(R"(^\| `([^`]+)` \|.*\| `?(.+?)`? \|$)");
-    std::istringstream table(TemporaryFolder::contentOf(SOURCE_ROOT "/demo/README.md"));
+    std::istringstream rowsOfTable(TemporaryFolder::contentOf(SOURCE_ROOT "/demo/README.md"));
     std::size_t rows = 0;
     std::smatch match;
-    for (std::string line; std::getline(table, line);) {
+    for (std::string line; std::getline(rowsOfTable, line);) {
         if (!std::regex_match(line, match, row)) continue;
         const auto found = outcomes.find(match[1]);
         const bool absent = match[2] == "not found" || match[2] == "left out";

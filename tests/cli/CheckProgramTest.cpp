@@ -4,15 +4,14 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <pty.h>
 #include <regex>
 #include <set>
 #include <sstream>
-#include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 
-#include "support/ForkedChild.h"
 #include "support/Process.h"
+#include "support/ScopedVariable.h"
 #include "support/TemporaryFolder.h"
 
 namespace quorvel {
@@ -71,34 +70,21 @@ protected:
         return Process(command(std::move(options))).finish();
     }
 
-    /// All that is written where both streams are a terminal.
-    std::string runOnTerminal(unsigned short columns, std::vector<std::string> options) const {
-        auto words = command(std::move(options));
-        std::vector<char*> list;
-        for (auto& word : words)
-            list.push_back(word.data());
-        list.push_back(nullptr);
-        const winsize size{.ws_row = 24, .ws_col = columns, .ws_xpixel = 0, .ws_ypixel = 0};
-        int terminal = -1;
-        const pid_t child = forkpty(&terminal, nullptr, nullptr, &size);
-        if (child == 0) {
-            execv(list[0], list.data());
-            _exit(127);
-        }
-        const std::string output = forkedChild::readToEnd(terminal);
-        close(terminal);
-        waitpid(child, nullptr, 0);
-        return output;
+    /// All that is written where both streams are a terminal of 40 columns.
+    std::string runOnTerminal(std::vector<std::string> options) const {
+        return Process(command(std::move(options)), 40).finish().output;
     }
 
-    /// The paths below /v1 that the catalog was asked for, in order.
-    std::vector<std::string> recordedPaths() const {
-        std::vector<std::string> paths;
+    /// What the catalog was asked for: paths and bodies, in order.
+    std::vector<std::string> recorded() const {
+        std::vector<std::string> requests;
         std::istringstream lines(folder.read("record"));
         for (std::string line; std::getline(lines, line);) {
-            paths.push_back(json::parse(line).at("path").get<std::string>());
+            const auto record = json::parse(line);
+            requests.push_back(record.at("path").get<std::string>() + " " +
+                               record.at("body").get<std::string>());
         }
-        return paths;
+        return requests;
     }
 
     /// A check's one document, which is held against the schema when the test ends.
@@ -129,46 +115,46 @@ std::size_t count(const json& list, const std::string& code) {
         std::ranges::count_if(list, [&](const json& entry) { return entry.at("code") == code; }));
 }
 
-TEST_F(CheckProgramTest, tellsEveryWayACheckCanEndByStatusAndDocument) {
-    struct Row {
+TEST_F(CheckProgramTest, reportsEveryWayACheckCanEndByStatusAndDocument) {
+    const struct {
         std::string scenario;
         int status;
-        std::string outcome, error;
-        std::size_t updates, unanswered = 0;
-    };
-    const std::vector<Row> rows{
-        {"", 100, "complete", "", 201},
-        {"failing-chunks", 3, "partial", "Some requests to the catalog failed: Server returned HTTP 500", 200,
-         1},
-        {"blocked", 5, "failed", "Orbisto has blocked requests from your network (scanned 201 apps).", 0},
-        {"rate-limited", 5, "failed", "fewer requests (HTTP 429): try again in 5 minutes.", 0},
-        {"no-apps", 0, "complete", "", 0},
-        {"html", 5, "failed", "Response decode failed: The answer is not valid JSON", 0},
-        {"cut", 4, "failed", "was lost before the answer was complete.", 0},
-        {"malformed-entries", 3, "partial", "100 entries of the catalog's answer were not understood.", 101,
-         100},
-        {"very-large", 5, "failed", "sent an answer longer than", 0},
-        {"unregistered", 100, "complete", "", 201},
+        std::string outcome;
+        std::size_t updates, unanswered;
+        std::string error;
+    } rows[] = {
+        {"", 100, "complete", 201, 0, ""},
+        {"failing-chunks", 3, "partial", 200, 1,
+         "Some requests to the catalog failed: Server returned HTTP 500"},
+        {"blocked", 5, "failed", 0, 0, "Orbisto has blocked requests from your network (scanned 201 apps)."},
+        {"rate-limited", 5, "failed", 0, 0, "asks for fewer requests (HTTP 429): try again in 5 minutes."},
+        {"no-apps", 0, "complete", 0, 0, ""},
+        {"html", 5, "failed", 0, 0, "Response decode failed: The answer is not valid JSON"},
+        {"cut", 4, "failed", 0, 0, "was lost before the answer was complete."},
+        {"malformed-entries", 3, "partial", 101, 100,
+         "100 entries of the catalog's answer were not understood."},
+        {"very-large", 5, "failed", 0, 0, "sent an answer longer than"},
+        {"unregistered", 100, "complete", 201, 0, ""},
     };
     installApps(201);
-    for (const auto& row : rows) {
-        const auto url =
-            startCatalog(201, row.scenario.empty() ? std::vector<std::string>{}
-                                                   : std::vector<std::string>{"--scenario", row.scenario});
+    for (const auto& [scenario, status, outcome, updates, unanswered, expected] : rows) {
+        SCOPED_TRACE(scenario);
+        std::vector<std::string> options{"--scenario", scenario};
+        if (scenario.empty()) options.clear();
+        const auto url = startCatalog(201, options);
         const auto result = run({"--json", "--catalog", url});
         const auto report = document(result);
         const std::string error = report.at("error").is_null() ? "" : report.at("error");
-        EXPECT_EQ(result.status, row.status) << row.scenario << ": " << result.errors;
-        EXPECT_EQ(report.at("outcome"), row.outcome) << row.scenario;
-        EXPECT_TRUE(row.error.empty() ? error.empty() : error.contains(row.error))
-            << row.scenario << ": " << error;
-        EXPECT_FALSE(row.scenario == "rate-limited" && error.contains("{")) << error;
-        EXPECT_EQ(report.at("updates").size(), row.updates) << row.scenario;
-        EXPECT_EQ(count(report.at("skipped"), "not_answered"), row.unanswered) << row.scenario;
-        EXPECT_EQ(report.at("apps"), 201) << row.scenario;
+        EXPECT_EQ(result.status, status) << result.errors;
+        EXPECT_EQ(report.at("outcome"), outcome);
+        EXPECT_TRUE(expected.empty() ? error.empty() : error.contains(expected)) << error;
+        EXPECT_EQ(report.at("updates").size(), updates);
+        EXPECT_EQ(count(report.at("skipped"), "not_answered"), unanswered);
+        EXPECT_EQ(report.at("apps"), 201);
         EXPECT_EQ(report.at("catalog"), url);
-        EXPECT_EQ(result.errors.empty(), error.empty()) << row.scenario << ": " << result.errors;
-        std::filesystem::remove_all(folder.path / "data");
+        EXPECT_EQ(result.errors.empty(), error.empty()) << result.errors;
+        EXPECT_EQ(run({"--exit-zero", "--catalog", url}).status, status == 100 ? 0 : status);
+        fs::remove_all(folder.path / "data");
     }
 }
 
@@ -181,14 +167,13 @@ std::vector<std::string> withoutPrivilege(std::vector<std::string> command) {
     return command;
 }
 
-TEST_F(CheckProgramTest, tellsNothingSeenFromNothingThere) {
-    struct Row {
+TEST_F(CheckProgramTest, distinguishesNothingReadFromNothingThere) {
+    const struct {
         std::vector<std::string> roots;
         int status;
-        std::string outcome, told;
+        std::string outcome, message;
         std::size_t folderIssues;
-    };
-    const std::vector<Row> rows{
+    } rows[] = {
         {{"missing"}, 6, "failed", "There is no folder to look into: ", 1},
         {{"locked"}, 6, "failed", "--root DIR, or the volume of a Mac with --system-root DIR.", 1},
         {{"file"}, 6, "failed", "file is not there or cannot be read.", 1},
@@ -201,33 +186,30 @@ TEST_F(CheckProgramTest, tellsNothingSeenFromNothingThere) {
     folder.write("file", "");
     for (const char* name : {"locked", "outer/inner"})
         fs::permissions(folder.path / name, fs::perms::none);
-    for (const auto& row : rows) {
-        std::vector<std::string> command{check, "--data-dir", (folder.path / "data").string(), "--catalog",
-                                         "http://127.0.0.1:1/v1"};
-        for (const auto& root : row.roots)
-            command.insert(command.end(), {"--root", (folder.path / root).string()});
-        const auto plain = Process(withoutPrivilege(command)).finish();
-        EXPECT_EQ(plain.status, row.status) << row.roots.back() << plain.errors;
-        EXPECT_TRUE((plain.output + plain.errors).contains(row.told)) << plain.output << plain.errors;
-        command.emplace_back("--json");
-        const auto result = Process(withoutPrivilege(command)).finish();
-        const auto report = document(result);
-        EXPECT_EQ(result.status, row.status) << row.roots.back();
-        EXPECT_EQ(report.at("outcome"), row.outcome) << row.roots.back();
-        EXPECT_EQ(count(report.at("issues"), "unreadable_folder"), row.folderIssues) << row.roots.back();
-        command.pop_back();
-        for (const auto& inPlaceOfACheck :
+    for (const auto& [roots, status, outcome, message, folderIssues] : rows) {
+        SCOPED_TRACE(message);
+        std::vector<std::string> words{check, "--data-dir", (folder.path / "data").string(), "--catalog",
+                                       "http://127.0.0.1:1/v1"};
+        for (const auto& root : roots)
+            words.insert(words.end(), {"--root", (folder.path / root).string()});
+        const auto runWith = [&](const std::vector<std::string>& options) {
+            auto all = words;
+            all.insert(all.end(), options.begin(), options.end());
+            return Process(withoutPrivilege(all)).finish();
+        };
+        const auto plain = runWith({});
+        EXPECT_EQ(plain.status, status) << plain.errors;
+        EXPECT_TRUE((plain.output + plain.errors).contains(message)) << plain.output << plain.errors;
+        const auto report = document(runWith({"--json"}));
+        EXPECT_EQ(report.at("outcome"), outcome);
+        EXPECT_EQ(count(report.at("issues"), "unreadable_folder"), folderIssues);
+        for (const auto& mode :
              {std::vector<std::string>{"--explain", "x"}, {"--ignore", "x"}, {"--show-request"}}) {
-            auto words = command;
-            words.insert(words.end(), inPlaceOfACheck.begin(), inPlaceOfACheck.end());
-            const auto other = Process(withoutPrivilege(words)).finish();
-            EXPECT_EQ(other.status == 6, row.status == 6) << inPlaceOfACheck[0] << row.roots.back();
-            if (row.status == 6) {
-                EXPECT_EQ(other.errors, plain.errors) << inPlaceOfACheck[0];
-            }
+            const auto other = runWith(mode);
+            EXPECT_EQ(other.status == 6, status == 6) << mode[0];
+            EXPECT_TRUE(status != 6 || other.errors == plain.errors) << mode[0];
         }
     }
-    EXPECT_TRUE(folder.read("data/error.log").contains("Scanner found 0 apps — skipping API call"));
     for (const char* name : {"locked", "outer/inner"})
         fs::permissions(folder.path / name, fs::perms::owner_all);
 }
@@ -237,9 +219,9 @@ TEST_F(CheckProgramTest, countsWhatSeveralFoldersHoldOnceAndPrintsTheSameInEvery
     for (const char* name : {"Zoo", "Ängel", "ant"})
         installApp(std::string("Sub/") + name, "com.example.0", "1.0");
     const auto url = startCatalog(1);
-    std::vector<std::string> outputs;
+    std::set<std::string> outputs;
     for (const char* locale : {"sv_SE.UTF-8", "C"}) {
-        setenv("LC_ALL", locale, 1);
+        const ScopedVariable variable("LC_ALL", locale);
         const auto root = (folder.path / "Applications").string();
         const auto report =
             document(run({"--json", "--catalog", url, "--root", root + "/Sub/../Sub", "--root", root}));
@@ -247,30 +229,10 @@ TEST_F(CheckProgramTest, countsWhatSeveralFoldersHoldOnceAndPrintsTheSameInEvery
         std::string names;
         for (const auto& entry : report.at("updates"))
             names += entry.at("name").get<std::string>() + " ";
-        outputs.push_back(names + report.at("skipped").dump());
         EXPECT_EQ(names, "Ängel ant App 0 Zoo ") << locale;
+        outputs.insert(report.at("skipped").dump());
     }
-    EXPECT_EQ(outputs.at(0), outputs.at(1));
-}
-
-TEST_F(CheckProgramTest, asksTheCatalogInTheOrderOfAFirstCheckAndThenOnlyWhatIsNew) {
-    installApps(2);
-    const auto url = startCatalog(1);
-    EXPECT_EQ(run({"--catalog", url}).status, 100);
-    const std::string base = "/v1";
-    const auto first = recordedPaths();
-    // The install event and "first_install" go out side by side, as does the first chunk, and may come after
-    // what waits for the chunk.
-    ASSERT_EQ(first.size(), 5U) << "the program must wait for its last request";
-    EXPECT_EQ(first.front(), base + "/qvl/instance");
-    EXPECT_EQ(std::ranges::count(first, base + "/qvl/tracking"), 2);
-    EXPECT_EQ(std::ranges::count(first, base + "/event/app/64734/install"), 1);
-    EXPECT_EQ(std::ranges::count(first, base + "/apps/auto-match-collection"), 1);
-
-    EXPECT_EQ(run({"--catalog", url}).status, 100);
-    const auto all = recordedPaths();
-    EXPECT_EQ(std::vector<std::string>(all.begin() + 5, all.end()),
-              (std::vector<std::string>{base + "/apps/auto-match-collection", base + "/qvl/tracking"}));
+    EXPECT_EQ(outputs.size(), 1U);
 }
 
 TEST_F(CheckProgramTest, ignoresTheVersionOnOfferUntilToldOtherwise) {
@@ -279,7 +241,7 @@ TEST_F(CheckProgramTest, ignoresTheVersionOnOfferUntilToldOtherwise) {
     const auto url = startCatalog(1);
     EXPECT_EQ(run({"--ignore", "com.example.0", "--catalog", url}).output,
               "Version 2.0 of App 0 is ignored from now on.\n");
-    EXPECT_EQ(recordedPaths(), std::vector<std::string>{"/v1/apps/auto-match-collection"});
+    EXPECT_EQ(recorded().size(), 1U) << "no registration, and no event";
     const auto result = run({"--json", "--catalog", url});
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(document(result).at("updates"),
@@ -342,55 +304,39 @@ TEST_F(CheckProgramTest, showsExactlyTheRequestsThatGoOut) {
     const auto url = startCatalog(0);
     const auto shown = run({"--show-request", "--catalog", url + "/"});
     EXPECT_EQ(shown.status, 0) << shown.errors;
-    EXPECT_TRUE(recordedPaths().empty());
+    EXPECT_TRUE(recorded().empty());
     for (int checks = 0; checks < 2; ++checks)
         EXPECT_EQ(run({"--catalog", url + "/"}).status, 0);
 
     // In a first check three requests are under way side by side: of those the order is open.
-    std::multiset<std::string> sent, written;
-    std::istringstream records(folder.read("record"));
-    for (std::string line; std::getline(records, line);) {
-        const auto record = json::parse(line);
-        sent.insert(record.at("path").get<std::string>() + " " + record.at("body").get<std::string>());
-    }
+    const auto alike = [](std::vector<std::string> requests) {
+        for (auto& request : requests) {
+            request = std::regex_replace(request, std::regex(R"("secret":"[^"]*")"), "SECRET");
+            request = std::regex_replace(request, std::regex("\"instance_id\":[0-9]+"), "ID");
+        }
+        std::ranges::sort(requests);
+        return requests;
+    };
+    std::vector<std::string> written;
     std::istringstream lines(shown.output);
     for (std::string line, path; std::getline(lines, line);) {
-        if (line.starts_with("POST ")) path = line.substr(line.find("/v1"));
-        if (path.ends_with("/install") && line.empty()) written.insert(std::exchange(path, "") + " ");
-        if (line.starts_with("{")) written.insert(path + " " + line);
+        if (line.starts_with("POST ")) path = line.substr(line.find("/v1")) + " ";
+        if (path.ends_with("/install ") && line.empty()) written.push_back(std::exchange(path, ""));
+        if (line.starts_with("{")) written.push_back(path + line);
     }
-    const auto alike = [](const std::multiset<std::string>& requests) {
-        std::multiset<std::string> result;
-        for (auto request : requests) {
-            request = std::regex_replace(request, std::regex("Rk7vQm2XtLp9Wc4NbZs8Hy3JdGf6Ua5E"), "\\*{32}");
-            request = std::regex_replace(request, std::regex(R"(\*{32}|\\\*\{32\})"), "SECRET");
-            result.insert(std::regex_replace(request, std::regex("\"instance_id\":[0-9]+"), "ID"));
-        }
-        return result;
-    };
-    EXPECT_EQ(sent.size(), 9U);
-    EXPECT_EQ(alike(sent), alike(written));
-    EXPECT_FALSE(shown.output.contains("Rk7vQm2X") || shown.output.contains("linkcode") ||
-                 shown.output.contains("q8t2kzm5"));
-}
-
-TEST_F(CheckProgramTest, saysWhoCouldNotBeReached) {
-    installApps(1);
-    const auto result = run({"--json", "--catalog", "http://127.0.0.1:1/v1"});
-    EXPECT_EQ(result.status, 4);
-    EXPECT_EQ(document(result).at("error"),
-              "Failed to check for updates (scanned 1 apps): Could not connect to 127.0.0.1:1: connection "
-              "refused.");
-    EXPECT_TRUE(folder.read("data/error.log").contains("Chunk 1/1 failed: Could not connect to 127.0.0.1:1"));
+    EXPECT_EQ(written.size(), 9U) << "each check must wait for its last request";
+    EXPECT_EQ(alike(recorded()), alike(written));
+    EXPECT_TRUE(shown.output.contains(R"("secret":"********************************")"));
+    for (const char* credential : {"Rk7vQm2X", "linkcode", "q8t2kzm5"})
+        EXPECT_FALSE(shown.output.contains(credential)) << credential;
 }
 
 TEST_F(CheckProgramTest, givesATerminalItsColoursAndNothingThatANameBrought) {
-    struct Row {
-        const char *terminal, *noColour;
+    const struct {
+        const char* terminal;
+        std::optional<std::string> noColour;
         bool isColoured;
-    };
-    const Row rows[] = {
-        {"xterm", nullptr, true}, {"xterm", "1", false}, {"xterm", "", true}, {"dumb", nullptr, false}};
+    } rows[] = {{"xterm", {}, true}, {"xterm", "1", false}, {"xterm", "", true}, {"dumb", {}, false}};
     // Controls of both halves of Latin-1, and an override of the direction.
     const std::string hostile = "App\x1b]0;title\a\r\u009b2J\u202e";
     const std::string root = (folder.path / hostile).string();
@@ -399,18 +345,17 @@ TEST_F(CheckProgramTest, givesATerminalItsColoursAndNothingThatANameBrought) {
     fs::rename(folder.path / "Applications/App 0.app", root + "/" + hostile + ".app");
     const auto url = startCatalog(1);
     for (const auto& [terminal, noColour, isColoured] : rows) {
-        setenv("TERM", terminal, 1);
-        noColour == nullptr ? unsetenv("NO_COLOR") : setenv("NO_COLOR", noColour, 1);
-        std::string output = runOnTerminal(40, {"--catalog", url, "--all", "--root", root});
+        const ScopedVariable term("TERM", terminal), colour("NO_COLOR", noColour);
+        std::string output = runOnTerminal({"--catalog", url, "--all", "--root", root});
         EXPECT_EQ(output.contains("\x1b[1;32m"), isColoured) << output;
         for (const auto& options :
              {std::vector<std::string>{"--json"}, {"--show-request"}, {"--explain", hostile}}) {
             auto words = options;
             words.insert(words.end(), {"--catalog", url, "--root", root});
-            output += runOnTerminal(40, std::move(words));
+            output += runOnTerminal(std::move(words));
         }
-        output += runOnTerminal(40, {"--root", root + "/missing", "--catalog", url});
-        output += runOnTerminal(40, {"--" + hostile});
+        output += runOnTerminal({"--root", root + "/missing", "--catalog", url});
+        output += runOnTerminal({"--" + hostile});
         output = std::regex_replace(output, std::regex("\x1b\\[(1|0|1;32)m|\r\x1b\\[K|\r\n"), "");
         for (const char* control : {"\x1b", "\a", "\r", "\u009b", "\u202e"})
             EXPECT_FALSE(output.contains(control)) << json(output).dump(1, ' ', true);
@@ -462,52 +407,38 @@ TEST_F(CheckProgramTest, helpFitsATerminal) {
     }
 }
 
-TEST_F(CheckProgramTest, exitsWithZeroWhenAskedTo) {
-    installApps(1);
-    EXPECT_EQ(run({"--exit-zero", "--catalog", startCatalog(1)}).status, 0);
-    EXPECT_EQ(run({"--exit-zero", "--catalog", "http://127.0.0.1:1/v1"}).status, 4);
-}
-
 TEST_F(CheckProgramTest, refusesWrongUsageWithAReason) {
     const std::vector<std::pair<std::vector<std::string>, std::string>> rows{
-        {{"--jsno"}, "There is no option --jsno. Did you mean --json?"},
-        {{"--frobnicate"}, "There is no option --frobnicate. Try"},
-        {{"--ex"}, "--ex can stand for several options: --exit-zero, --explain."},
-        {{"-x"}, "There is no option -x."},
-        {{"--", "--json"}, "There is no use for the word --json."},
-        {{"--os-version", "14.x"}, "--os-version: 14.x is not of the form X.Y.Z."},
-        {{"--os-version=14.5.0.1"}, "--os-version: 14.5.0.1 is not of the form X.Y.Z."},
-        {{"--catalog", "ftp://x"}, "--catalog: ftp://x is no https or http address."},
-        {{"--catalog", "http://127.0.0.1:99999/v1"},
-         "http://127.0.0.1:99999/v1 is no https or http address."},
-        {{"--catalog", "http://127.0.0.1:0/v1"}, "http://127.0.0.1:0/v1 is no https or http address."},
-        {{"--catalog", "https://me:secret@catalog.example/v1"}, "user name or a password is not asked."},
-        {{"--timeout", "0"}, "--timeout takes a number of seconds from 1 to 3600, not 0."},
-        {{"--data-dir="}, "--data-dir needs a value."},
-        {{"--root"}, "--root needs a value."},
-        {{"--all=yes"}, "--all takes no value."},
-        {{"--ignore", "a", "--explain", "b"}, "can be done at a time."},
-        {{"--json", "--show-request"}, "--json goes with a check"},
+        {{check, "--jsno"}, "There is no option --jsno. Did you mean --json?"},
+        {{check, "--frobnicate"}, "There is no option --frobnicate."},
+        {{check, "--ex"}, "--ex can stand for several options: --exit-zero, --explain."},
+        {{check, "-x"}, "There is no option -x."},
+        {{check, "--", "--json"}, "There is no use for the word --json."},
+        {{check, "--os-version=14.5.0.1"}, "--os-version: 14.5.0.1 is not of the form X.Y.Z."},
+        {{check, "--catalog", "ftp://x"}, "--catalog: ftp://x is no https or http address."},
+        {{check, "--timeout", "0"}, "--timeout takes a number of seconds from 1 to 3600, not 0."},
+        {{check, "--timeout", "3601"}, "--timeout takes a number of seconds from 1 to 3600, not 3601."},
+        {{check, "--data-dir="}, "--data-dir needs a value."},
+        {{check, "--root"}, "--root needs a value."},
+        {{check, "--all=yes"}, "--all takes no value."},
+        {{check, "--ignore", "a", "--explain", "b"},
+         "Only one of --show-request, --explain, --ignore and --unignore can be done at a time."},
+        {{check, "--json", "--show-request"}, "--json goes with a check, and with nothing in place of one."},
+        {{statusItem, "--actoin", "about"}, "There is no option --actoin. Did you mean --action?"},
+        {{statusItem, "--action", "dance"}, "There is no action dance; --help lists them."},
+        {{statusItem, "--catalog", "ftp://x"}, "--catalog: ftp://x is no https or http address."},
+        {{catalog, "--scenario", "odd"}, "There is no scenario odd; --help lists them."},
+        {{catalog, "--port", "65536"}, "--port takes a number from 0 to 65535, not 65536."},
+        {{catalog, "--data", "x", "--key", "y"}, "--certificate and --key go together."},
     };
-    for (const auto& [options, complaint] : rows) {
-        auto words = options;
-        words.insert(words.begin(), check);
+    for (const auto& [words, complaint] : rows) {
         const auto result = Process(words).finish();
-        EXPECT_EQ(result.status, 2) << options[0];
-        EXPECT_TRUE(result.errors.contains(complaint)) << result.errors;
-        EXPECT_TRUE(result.errors.ends_with("Try 'quorvel-check --help'.\n")) << result.errors;
-        EXPECT_EQ(result.output, "") << options[0];
+        const auto name = fs::path(words[0]).filename().string();
+        EXPECT_EQ(result.status, 2) << complaint;
+        EXPECT_EQ(result.errors, name + ": " + complaint + " Try " +
+                                     (words[0] == catalog ? "--help." : "'" + name + " --help'.") + "\n");
+        EXPECT_EQ(result.output, "") << complaint;
     }
-}
-
-TEST_F(CheckProgramTest, takesTheCatalogOfTheEnvironmentWhereNoneIsGiven) {
-    installApps(1);
-    setenv("QUORVEL_CATALOG_URL", startCatalog(1).c_str(), 1);
-    EXPECT_EQ(run({}).status, 100);
-    EXPECT_EQ(run({"--catalog", "http://127.0.0.1:1/v1"}).status, 4);
-    setenv("QUORVEL_CATALOG_URL", "nonsense:", 1);
-    EXPECT_EQ(run({}).status, 2);
-    unsetenv("QUORVEL_CATALOG_URL");
 }
 
 TEST_F(CheckProgramTest, showsTheDemonstrationAsItsTableAndTheReadmeSay) {

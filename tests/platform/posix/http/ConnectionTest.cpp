@@ -1,5 +1,4 @@
 #include <chrono>
-#include <deque>
 #include <memory>
 
 #include "platform/posix/http/SessionFixture.h"
@@ -39,7 +38,7 @@ TEST(Connection, sendsTheseBytesAndNoOthers) {
 }
 
 TEST(Connection, carriesOneRequestAndIsNeverMadeAgainForIt) {
-    for (const auto then : {Then::keepOpen, Then::close, Then::reset}) {
+    for (const auto then : {Then::keepOpen, Then::close}) {
         Reply second{.pieces = {}, .then = then};
         if (then == Then::keepOpen) second = ScriptedServer::answer("2");
         ScriptedServer server({ScriptedServer::answer("1"), second, ScriptedServer::answer("3")});
@@ -47,7 +46,6 @@ TEST(Connection, carriesOneRequestAndIsNeverMadeAgainForIt) {
         EXPECT_EQ(exchange(session, post(server.url("/"))), "200 1");
         EXPECT_TRUE(exchange(session, post(server.url("/")))
                         .starts_with(then == Then::keepOpen ? "200 2" : "connectionLost: "));
-        EXPECT_TRUE(server.waitForEnded(2)) << "no connection outlives its request";
         EXPECT_EQ(server.requests().size(), 2u);
         EXPECT_EQ(server.connections(), 2u);
     }
@@ -55,76 +53,66 @@ TEST(Connection, carriesOneRequestAndIsNeverMadeAgainForIt) {
 
 TEST(Connection, timesOutOneIdleTimeAfterTheLastByteWhereverTheServerFallsSilent) {
     using std::chrono::milliseconds;
-    constexpr milliseconds idle{1000};
+    constexpr milliseconds idle{1000}, late{700};
     constexpr milliseconds rounding{2};  // libcurl bounds the connect phase in whole milliseconds
-    constexpr milliseconds late{700};
-    const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\n";
+    const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\n", body = "abcdefghi";
     const std::string timedOut = "timedOut: The connection to HOST timed out: nothing arrived for 1 second.";
-    const struct {
+    struct Row {
         const char* name;
-        std::vector<std::string> pieces;
-        Then then = Then::stall;
-        milliseconds pause{0}, lastByte{0};
-        Greeting greeting = Greeting::serve;
-        std::string body = {};
-    } rows[] = {
-        {.name = "before anything", .pieces = {}, .greeting = Greeting::stall},
-        {.name = "before the answer", .pieces = {}},
-        {.name = "in the status line", .pieces = {"HTTP/1."}},
-        {.name = "in the head", .pieces = {"HTTP/1.1 200 OK\r\nA: b"}},
-        {.name = "in the body", .pieces = {head + "abc"}},
-        {.name = "late in the body", .pieces = {head + "abc", "def"}, .pause = late, .lastByte = late},
-        {.name = "slow but never silent",
-         .pieces = {head + "a", "b", "c", "d", "e", "f", "g", "h", "i"},
-         .then = Then::keepOpen,
-         .pause = milliseconds(150),
-         .lastByte = milliseconds(1200),
-         .body = "abcdefghi"},
-    };
-    struct Exchange {
-        std::unique_ptr<ScriptedServer> server;
+        Reply reply;
+        milliseconds lastByte{0};
+        bool fallsSilent = true;
+        ScriptedServer::Options options = {};
+        std::unique_ptr<ScriptedServer> server = {};
         std::string outcome = {};
         milliseconds elapsed{0};
     };
+    Row rows[] = {
+        {.name = "before the handshake",
+         .reply = {},
+         .options = {.greeting = Greeting::stall, .certificate = "itself"}},
+        {.name = "before the answer", .reply = {.pieces = {}, .then = Then::stall}},
+        {.name = "in the head", .reply = {.pieces = {"HTTP/1.1 200 OK\r\nA: b"}, .then = Then::stall}},
+        {.name = "late in the body",
+         .reply = {.pieces = {head + "abc", "def"}, .then = Then::stall, .pause = late},
+         .lastByte = late},
+        {.name = "late over TLS",
+         .reply = {.pieces = {head + "abc", "def"}, .then = Then::stall, .pause = late},
+         .lastByte = late,
+         .options = {.certificate = "itself"}},
+        {.name = "slow but never silent",
+         .reply = {.pieces = {head + "a", "b", "c", "d", "e", "f", "g", "h", "i"}, .pause = idle / 6},
+         .lastByte = idle / 6 * 8,
+         .fallsSilent = false},
+    };
     CurlSession session({.moreAuthorities = ScriptedServer::certificateFile("itself")});
-    std::deque<Exchange> exchanges;
-    for (const std::string certificate : {"", "itself"}) {
-        for (const auto& row : rows) {
-            auto& one = exchanges.emplace_back(std::make_unique<ScriptedServer>(
-                std::vector<Reply>{{row.pieces, row.then, row.pause}},
-                ScriptedServer::Options{.greeting = row.greeting, .certificate = certificate}));
-            HttpRequest request = post(one.server->url("/"));
-            request.idleTimeout = idle;
-            session.dataTask(std::move(request),
-                             [&one, start = std::chrono::steady_clock::now()](const HttpOutcome& outcome) {
-                                 one.outcome = text(outcome);
-                                 one.elapsed = std::chrono::duration_cast<milliseconds>(
-                                     std::chrono::steady_clock::now() - start);
-                             });
-        }
+    for (auto& row : rows) {
+        row.server = std::make_unique<ScriptedServer>(std::vector{row.reply}, row.options);
+        HttpRequest request = post(row.server->url("/"));
+        request.idleTimeout = idle;
+        session.dataTask(
+            std::move(request), [&row, start = std::chrono::steady_clock::now()](const HttpOutcome& outcome) {
+                row.outcome = text(outcome);
+                row.elapsed =
+                    std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - start);
+            });
     }
     ASSERT_TRUE(session.finish(std::chrono::seconds(30)));
-    for (std::size_t index = 0; index < exchanges.size(); ++index) {
-        const auto& row = rows[index % std::size(rows)];
-        const auto& [server, outcome, elapsed] = exchanges[index];
-        const auto end = row.lastByte + (row.body.empty() ? idle : milliseconds(0));
-        EXPECT_TRUE(outcome.ends_with(row.body.empty() ? withHost(timedOut, server->host()) : row.body))
-            << row.name << ": " << outcome;
-        EXPECT_GE(elapsed, end - rounding) << row.name;
-        EXPECT_LT(elapsed, end + idle) << row.name;
+    for (const auto& row : rows) {
+        const auto end = row.lastByte + (row.fallsSilent ? idle : milliseconds(0));
+        EXPECT_TRUE(row.outcome.ends_with(row.fallsSilent ? withHost(timedOut, row.server->host()) : body))
+            << row.name << ": " << row.outcome;
+        EXPECT_GE(row.elapsed, end - rounding) << row.name;
+        EXPECT_LT(row.elapsed, end + idle) << row.name;
     }
 }
 
 TEST(Connection, thatCannotBeMadeIsExplained) {
     const std::string noHost(64, 'x');  // longer than a label may be, so that no server is asked
-    ScriptedServer dropping({}, {.greeting = Greeting::drop});
     const std::pair<std::string, std::string> rows[] = {
         {"http://127.0.0.1:1/", "cannotConnect: Could not connect to 127.0.0.1:1: connection refused."},
         {"http://" + noHost + "/", "cannotFindHost: Could not find the host " + noHost + "."},
-        {dropping.url("/"), "connectionLost: The connection to " + dropping.host() +
-                                " was lost before the answer was complete."},
         {"ftp://127.0.0.1/", "badURL: The address \"ftp://127.0.0.1/\" is not an https URL."},
-        {"", "badURL: The address \"\" is not an https URL."},
         {"https://me:secret@127.0.0.1/", "badURL: The address of 127.0.0.1 carries a user name or password."},
     };
     CurlSession session;

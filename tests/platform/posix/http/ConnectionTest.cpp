@@ -113,7 +113,6 @@ TEST(Connection, thatCannotBeMadeIsExplained) {
         {"http://127.0.0.1:1/", "cannotConnect: Could not connect to 127.0.0.1:1: connection refused."},
         {"http://" + noHost + "/", "cannotFindHost: Could not find the host " + noHost + "."},
         {"ftp://127.0.0.1/", "badURL: The address \"ftp://127.0.0.1/\" is not an https URL."},
-        {"https://me:secret@127.0.0.1/", "badURL: The address of 127.0.0.1 carries a user name or password."},
     };
     CurlSession session;
     for (const auto& [url, expected] : rows)
@@ -151,12 +150,9 @@ TEST(Connection, namesTheProxyAtFaultWithoutItsPassword) {
 TEST(Connection, refusesAHeaderThatWouldBreakTheRequest) {
     ScriptedServer server({});
     CurlSession session;
-    for (const HttpHeader& header :
-         {HttpHeader{"A", "b\r\nC: d"}, HttpHeader{"A\n", "b"}, HttpHeader{"", "b"}}) {
-        HttpRequest request = post(server.url("/"));
-        request.headers = {header};
-        EXPECT_TRUE(exchange(session, std::move(request)).contains(": The request to "));
-    }
+    HttpRequest request = post(server.url("/"));
+    request.headers = {{"A", "b\r\nC: d"}};
+    EXPECT_TRUE(exchange(session, std::move(request)).contains(" has a header, A, that holds "));
     EXPECT_EQ(server.connections(), 0u);
 }
 

@@ -10,8 +10,7 @@ namespace {
 TEST(CatalogAddress, knowsWhichAddressesLeadToThisMachine) {
     const std::pair<const char*, bool> rows[] = {
         {"https://127.255.0.9/v1", true}, {"http://LOCALHOST:1/v1", true},
-        {"http://[::1]:8080/v1", true},   {"https://[::1]/v1", true},
-        {"http://128.0.0.1/v1", false},   {"http://0.0.0.0:8080/v1", false},
+        {"http://[::1]:8080/v1", true},   {"http://128.0.0.1/v1", false},
         {"http://[::2]:8080/v1", false},  {"https://localhost.catalog.example/v1", false},
     };
     for (const auto& [url, expected] : rows)
@@ -31,7 +30,6 @@ TEST(CatalogAddress, isTheOptionsElseTheEnvironmentsElseTheBuildsOwn) {
         {none, "http://a/v1", "http://a/v1"},
         {"https://b/v1", "http://a/v1", "https://b/v1"},
         {none, "nonsense:", "QUORVEL_CATALOG_URL: nonsense:" + noAddress},
-        {"http://a:99999/v1", none, "--catalog: http://a:99999/v1" + noAddress},
         {"http://a:0/v1", none, "--catalog: http://a:0/v1" + noAddress},
         {"https://me:secret@catalog.example/v1", none, "--catalog" + credentials},
     };

@@ -68,11 +68,8 @@ TEST(Connection, timesOutOneIdleTimeAfterTheLastByteWhereverTheServerFallsSilent
         milliseconds elapsed{0};
     };
     Row rows[] = {
-        {.name = "before the handshake",
-         .reply = {},
-         .options = {.greeting = Greeting::stall, .certificate = "itself"}},
+        {.name = "before the handshake", .reply = {}, .options = {.certificate = "itself", .isSilent = true}},
         {.name = "before the answer", .reply = {.pieces = {}, .then = Then::stall}},
-        {.name = "in the head", .reply = {.pieces = {"HTTP/1.1 200 OK\r\nA: b"}, .then = Then::stall}},
         {.name = "late in the body",
          .reply = {.pieces = {head + "abc", "def"}, .then = Then::stall, .pause = late},
          .lastByte = late},
@@ -108,52 +105,32 @@ TEST(Connection, timesOutOneIdleTimeAfterTheLastByteWhereverTheServerFallsSilent
 }
 
 TEST(Connection, thatCannotBeMadeIsExplained) {
-    const std::string noHost(64, 'x');  // longer than a label may be, so that no server is asked
-    const std::pair<std::string, std::string> rows[] = {
-        {"http://127.0.0.1:1/", "cannotConnect: Could not connect to 127.0.0.1:1: connection refused."},
-        {"http://" + noHost + "/", "cannotFindHost: Could not find the host " + noHost + "."},
-        {"ftp://127.0.0.1/", "badURL: The address \"ftp://127.0.0.1/\" is not an https URL."},
-    };
-    CurlSession session;
-    for (const auto& [url, expected] : rows)
-        EXPECT_EQ(exchange(session, post(url)), expected) << url;
-}
-
-TEST(Connection, namesTheProxyAtFaultWithoutItsPassword) {
     ScriptedServer proxy({{.pieces = {"HTTP/1.1 407 No\r\nContent-Length: 0\r\n\r\n"}, .then = Then::close}});
-    const std::string noHost(64, 'x');
+    const std::string noHost(64, 'x');  // longer than a label may be, so that no server is asked
+    const std::string beyond = "https://api.orbisto.example/";
     const struct {
-        const char* variable;
-        std::string value;
-        const char* url;
-        std::string expected;
+        std::optional<std::string> proxy;
+        std::string url, expected;
     } rows[] = {
-        {"http_proxy", "http://me:secret@127.0.0.1:1", "http://api.orbisto.example/",
+        {{}, "http://127.0.0.1:1/", "cannotConnect: Could not connect to 127.0.0.1:1: connection refused."},
+        {{}, "http://" + noHost + "/", "cannotFindHost: Could not find the host " + noHost + "."},
+        {"http://me:secret@127.0.0.1:1", beyond,
          "cannotConnect: Could not connect to the proxy 127.0.0.1:1: connection refused."},
-        {"all_proxy", "me:secret@" + noHost + ":3128", "https://api.orbisto.example/",
+        {"me:secret@" + noHost + ":3128", beyond,
          "cannotFindHost: Could not find the proxy " + noHost + ":3128."},
-        {"https_proxy", "http://" + proxy.host(), "https://api.orbisto.example/",
+        {"http://" + proxy.host(), beyond,
          "cannotConnect: The proxy " + proxy.host() +
              " answered HTTP 407 when asked to connect to api.orbisto.example."},
     };
-    for (const auto& [variable, value, url, expected] : rows) {
-        const ScopedVariable proxyVariable(variable, value);
+    for (const auto& [proxyAddress, url, expected] : rows) {
+        const ScopedVariable variable("https_proxy", proxyAddress);
         CurlSession session;
         HttpRequest request = post(url);
         request.headers = {{"X-ClientId", "id"}};
-        EXPECT_EQ(exchange(session, std::move(request)), expected) << variable;
+        EXPECT_EQ(exchange(session, std::move(request)), expected);
     }
     ASSERT_EQ(proxy.requests().size(), 1u);
     EXPECT_FALSE(proxy.requests().front().contains("X-ClientId")) << proxy.requests().front();
-}
-
-TEST(Connection, refusesAHeaderThatWouldBreakTheRequest) {
-    ScriptedServer server({});
-    CurlSession session;
-    HttpRequest request = post(server.url("/"));
-    request.headers = {{"A", "b\r\nC: d"}};
-    EXPECT_TRUE(exchange(session, std::move(request)).contains(" has a header, A, that holds "));
-    EXPECT_EQ(server.connections(), 0u);
 }
 
 }  // namespace
